@@ -33,11 +33,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"bmp", "gif", "jpeg", "reg_file", "cam_list", "fetch_address"})
+    for (const char* target : {"bmp", "gif", "jpeg", "reg_file", "cam_list", "fetch_address", "download_item"})
         fs::create_directories(root / target);
     WriteFile(root / "fetch_address/full.txt", "http://user:pass@host.example:8080/cams/p.jpg?x=1");
     WriteFile(root / "fetch_address/v6.txt", "https://[::1]:81/p");
     WriteFile(root / "fetch_address/bare.txt", "http://host");
+    WriteFile(root / "download_item/three.txt", "movie.avi|http://host/movie.avi|45%|1.2 MB/s|");
+    WriteFile(root / "download_item/two.txt", "a|b|");
     const std::string zero(1, '\0');
     WriteFile(root / "cam_list/three.txt",
               "Harbour|http://host/h.jpg|3:04:05 PM - 1/2/01|Success|JPG|1|http://ref/|Tue, 01 Jan 2002|0|"
