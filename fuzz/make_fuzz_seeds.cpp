@@ -33,8 +33,31 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"bmp", "gif", "jpeg", "reg_file", "cam_list", "fetch_address", "download_item"})
+    for (const char* target : {"bmp", "gif", "jpeg", "reg_file", "cam_list", "fetch_address", "download_item",
+                               "http_response", "exchange_wire"})
         fs::create_directories(root / target);
+    const std::string jpeg = JpegFile(Colours(8, 8));
+    WriteFile(root / "http_response/ok.txt", "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                                 std::to_string(jpeg.size()) + "\r\nLast-Modified: Mon\r\n\r\n" + jpeg);
+    WriteFile(root / "http_response/unannounced.txt", "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF89a");
+    WriteFile(root / "http_response/notfound.txt", "HTTP/1.1 404 Not Found\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\nabcd");
+    WriteFile(root / "http_response/chunked.txt",
+              "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n");
+    WriteFile(root / "http_response/redirect.txt", "HTTP/1.1 302 Found\r\nLocation: /other.jpg\r\nContent-Length: 0\r\n\r\n");
+    WriteFile(root / "http_response/unchanged.txt",
+              "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nLast-Modified: Tue, 01 Jan 2002 10:00:00 GMT\r\n\r\nx");
+    // A posted and a sent window message ("KVW1", kind, message, reserved, wParam, lParam).
+    const std::string post("\x00\x31\x57\x56\x4b\x01\x00\x00\x00\x64\x04\x00\x00\x00\x00\x00\x00"
+                           "\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 33);
+    WriteFile(root / "exchange_wire/post.bin", post);
+    std::string send = post;
+    send[5] = 2;
+    WriteFile(root / "exchange_wire/send.bin", send);
+    // A conversation: connect to a topic, then ask for two items (lengths are 32-bit, little-endian).
+    const std::string conversation("\x01" "C\x0c\x00\x00\x00" "DownloadInfo"
+                                   "R\x01\x00\x00\x00\x01\x00\x00\x00" "1"
+                                   "R\x01\x00\x00\x00\x00\x00\x00\x00", 1 + 17 + 10 + 9);
+    WriteFile(root / "exchange_wire/conversation.bin", conversation);
     WriteFile(root / "fetch_address/full.txt", "http://user:pass@host.example:8080/cams/p.jpg?x=1");
     WriteFile(root / "fetch_address/v6.txt", "https://[::1]:81/p");
     WriteFile(root / "fetch_address/bare.txt", "http://host");
