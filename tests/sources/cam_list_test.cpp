@@ -174,6 +174,7 @@ TEST(CamListTest, NamesAndAddressesAreValidatedWithTheirMessages) {
     shown.clear();
     EXPECT_TRUE(ValidateCamUrl("http://x"));
     EXPECT_TRUE(ValidateCamUrl("https://x/p.jpg"));
+    EXPECT_TRUE(ValidateCamUrl("rtsp://user:pass@camera/stream1"));
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(ValidateCamUrl("ftp://host/x.jpg"));
     EXPECT_EQ(shown.back(), "The Cam URL must begin with http://");
