@@ -50,6 +50,10 @@ TEST(OfficeTest, TheEnvironmentsProxyIsUsedExceptForAddressesThatGoDirect) {
     const std::string url = camera.url("/cam.jpg");
     EXPECT_EQ(FirstResultWith(root, url, {"http_proxy=" + proxy.url(), "no_proxy="}), "Success");
     EXPECT_TRUE(Asked(proxy, "GET " + url + " ")) << "the proxy was not asked";
+    // Credentials in the proxy's address go to the proxy.
+    const std::string withCredentials = "http://office:s3cret@127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(FirstResultWith(root, url, {"http_proxy=" + withCredentials, "no_proxy="}), "Success");
+    EXPECT_EQ(proxy.credentials().back(), "Basic b2ZmaWNlOnMzY3JldA==");  // office:s3cret
     const size_t asked = proxy.requestLines().size();
     EXPECT_EQ(FirstResultWith(root, url, {"http_proxy=" + proxy.url(), "no_proxy=127.0.0.1"}), "Success");
     EXPECT_EQ(proxy.requestLines().size(), asked) << "no_proxy was not honoured";
